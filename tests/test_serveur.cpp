@@ -15,10 +15,16 @@
 #include "tools/demo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
@@ -91,71 +97,216 @@ bool Accepte(TConnexionPg& c, const QString& sql)
         return false;
     }
 }
+
+// A TCP port on this machine that takes connections (the system completes
+// them) and never answers.
+struct TPortMuet {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    TPortMuet()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), n) == 0 && listen(s, 8) == 0
+            && getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~TPortMuet() { close(s); }
+};
+
+// kestravel-db's exit status and standard error.
+std::pair<int, QString> Outil(const QStringList& arguments)
+{
+    QProcess outil;
+    outil.start(qEnvironmentVariable("KESTRAVEL_DB_BIN"), arguments);
+    outil.waitForFinished(120000);
+    return {outil.exitCode(), QString::fromLocal8Bit(outil.readAllStandardError())};
+}
+
+// A catalogue made as the recipe says, with a till's and an office's login,
+// and a second catalogue on the same server with a till of its own.
+struct TCatalogueRoles {
+    TBaseServeurTest base, autre;
+    const QString suffixe = QString::number(QCoreApplication::applicationPid());
+    const QString proprietaire = "proprio_" + suffixe, caisse = "caisse_" + suffixe, bureau = "bureau_" + suffixe,
+                  caisseAutre = "caisse_autre_" + suffixe;
+};
 }  // namespace
 
 class TestServeur : public QObject {
     Q_OBJECT
+    std::unique_ptr<TCatalogueRoles> m_roles;
+
 private slots:
+    void initTestCase()
+    {
+        m_roles = std::make_unique<TCatalogueRoles>();
+        TCatalogueRoles& r = *m_roles;
+        TConnexionPg admin(r.base.Connexion());
+        const QString nom = BaseServeur(r.base.Connexion());
+        admin.Executer(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r.proprietaire));
+        admin.Executer(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(nom, r.proprietaire));
+        const QString proprietaire = r.base.ConnexionComme(r.proprietaire);
+        // Without the roles, the owner creates nothing and is told what to do.
+        auto sortie = Outil({"create", "--server", proprietaire});
+        QCOMPARE(sortie.first, 1);
+        QVERIFY2(sortie.second.contains("--roles-script"), qPrintable(sortie.second));
+        QVERIFY(!CatalogueServeurPresent(admin));
+        // The administrator runs the script (twice: it changes nothing more).
+        QTemporaryDir d;
+        sortie = Outil({"create", "--server", proprietaire, "--roles-script", d.filePath("roles.sql")});
+        QVERIFY2(sortie.first == 0, qPrintable(sortie.second));
+        for (int fois = 0; fois < 2; ++fois) {
+            QProcess psql;
+            psql.start("psql", {"-q", "-X", "-v", "ON_ERROR_STOP=1", r.base.Connexion(), "-f", d.filePath("roles.sql")});
+            QVERIFY(psql.waitForFinished(60000));
+            QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
+        }
+        sortie = Outil({"create", "--server", proprietaire});
+        QVERIFY2(sortie.first == 0, qPrintable(sortie.second));
+        const TRolesCatalogue roles = RolesCatalogue(nom);
+        admin.Executer(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE \"%2\"").arg(r.caisse, roles.vente));
+        admin.Executer(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE \"%2\"").arg(r.bureau, roles.bureau));
+        CreerCatalogueServeur(r.autre.Connexion());
+        admin.Executer(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE \"%2\"")
+                           .arg(r.caisseAutre, RolesCatalogue(BaseServeur(r.autre.Connexion())).vente));
+    }
+    void cleanupTestCase() { m_roles.reset(); }
+
+    // Kestravel.conf names the server; one that does not say clearly what
+    // it means stops the mode rather than send it to a stale file.
+    void emplacementSelonLaConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("conf");  // null: no Kestravel.conf
+        QTest::addColumn<QString>("attendu");  // "fichier", the server, or "!" and the error's words
+        QTest::newRow("sans fichier") << QByteArray() << "fichier";
+        QTest::newRow("serveur") << QByteArray("[Autre]\nServeur=x\n[catalogue]\r\nSERVEUR = host=/run/pg dbname=k \r\n")
+                                 << "host=/run/pg dbname=k";
+        QTest::newRow("section sans clé") << QByteArray("[Catalogue]\nAutre=1\n") << "fichier";
+        QTest::newRow("clé vide") << QByteArray("[Catalogue]\nServeur=\n") << "!a une clé Serveur vide";
+        QTest::newRow("section mal écrite") << QByteArray("[Catalog]\nServeur=host=/run/pg dbname=k\n")
+                                            << "!n'a pas de section [Catalogue]";
+    }
     void emplacementSelonLaConfiguration()
     {
+        QFETCH(QByteArray, conf);
+        QFETCH(QString, attendu);
         QTemporaryDir d;
-        QCOMPARE(EmplacementCatalogue(d.path()).fichier, d.path() + "/Kestravel.abs");
-        QVERIFY(!EmplacementCatalogue(d.path()).SurServeur());
-
-        EcrireFichier(d.filePath("Kestravel.conf"),
-                      "[Autre]\nServeur=x\n[catalogue]\r\nSERVEUR = host=/run/pg dbname=k \r\n");
-        const TEmplacementCatalogue e = EmplacementCatalogue(d.path());
-        QVERIFY(e.SurServeur());
-        QCOMPARE(e.serveur, QString("host=/run/pg dbname=k"));
-        QVERIFY(e.fichier.isEmpty());
-
-        // A key left empty keeps the file.
-        EcrireFichier(d.filePath("Kestravel.conf"), "[Catalogue]\nServeur=\n");
-        QVERIFY(!EmplacementCatalogue(d.path()).SurServeur());
+        if (!conf.isNull())
+            EcrireFichier(d.filePath("Kestravel.conf"), conf);
+        try {
+            const TEmplacementCatalogue e = EmplacementCatalogue(d.path());
+            QCOMPARE(e.SurServeur() ? e.serveur : (e.fichier == d.path() + "/Kestravel.abs" ? "fichier" : e.fichier),
+                     attendu);
+        } catch (const EKestravel& e) {
+            QVERIFY2(attendu.startsWith('!') && e.Message().contains(attendu.mid(1))
+                         && e.Message().contains(d.filePath("Kestravel.conf")),
+                     qPrintable(e.Message()));
+        }
     }
 
-    void creationEtDroits()
+    // The recipe: the owner cannot create roles, the server's administrator
+    // runs the roles' script, then the owner creates the catalogue (done by
+    // the suite's set-up). A second creation changes nothing and says why.
+    void creationParLeProprietaire()
     {
-        TBaseServeurTest base;
-        CreerCatalogueServeur(base.Connexion());
-        TConnexionPg c(base.Connexion());
-        QCOMPARE(Valeurs(c, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'public'"),
-                 QStringList{"7"});
+        TConnexionPg c(m_roles->base.Connexion());
+        QVERIFY(CatalogueServeurPresent(c));
+        const auto r = Outil({"create", "--server", m_roles->base.ConnexionComme(m_roles->proprietaire)});
+        QCOMPARE(r.first, 1);
+        QVERIFY2(r.second.contains("rien n'a été créé"), qPrintable(r.second));
+        QCOMPARE(Valeurs(c, "SELECT rolcreaterole FROM pg_roles WHERE rolname = '" + m_roles->proprietaire + "'"),
+                 QStringList{"f"});
+    }
 
-        // A second creation changes nothing and says why, also from the tool.
+    // What each login may do: a till sells, the office manages, a login of
+    // another catalogue on the same server reaches nothing here.
+    void droits_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("accepte");
+        const QString sequence = "SELECT setval(pg_get_serial_sequence('\"transaction\"', 'idtransaction'), %1)";
+        const struct {
+            const char* login;
+            QString sql;
+            bool accepte;
+        } cas[] = {
+            {"caisse", "SELECT Stock FROM Produit WHERE IdProduit = 1 FOR UPDATE", true},
+            {"caisse", "UPDATE Produit SET Stock = Stock - 1", true},
+            {"caisse", "INSERT INTO \"transaction\" (Externe, IdProduit) VALUES (0, 1)", true},
+            {"caisse", "SELECT COUNT(*) FROM ProduitType, ProduitCarac, ProduitTypeCarac, KestravelSchema", true},
+            {"caisse", "SELECT COUNT(*) FROM ControleEnCours", true},
+            {"caisse", "UPDATE Produit SET PrixVenteHT = 0", false},
+            {"caisse", "DELETE FROM Produit", false},
+            {"caisse", "DELETE FROM \"transaction\"", false},
+            {"caisse", "INSERT INTO ProduitType (Externe, IdProduitType) VALUES (0, 99)", false},
+            {"caisse", "LOCK TABLE Produit", false},
+            {"caisse", sequence.arg("9223372036854775807"), false},
+            {"caisse", "SELECT public.kestravel_hausse(1, 1, 1)", false},
+            {"caisse", "CREATE TABLE Intrus (x INTEGER)", false},
+            {"bureau", "UPDATE Produit SET PrixVenteHT = public.kestravel_hausse(PrixVenteHT, 1, 1)", true},
+            {"bureau", "DELETE FROM ProduitCarac", true},
+            {"bureau", sequence.arg("(SELECT COALESCE(MAX(IdTransaction), 0) + 1 FROM \"transaction\")"), true},
+            {"bureau", "UPDATE KestravelSchema SET Version = 99", false},
+            {"bureau", "DROP TABLE Produit", false},
+            {"bureau", "CREATE TABLE Intrus (x INTEGER)", false},
+            {"autre catalogue", "SELECT 1", false},
+        };
+        for (const auto& c : cas)
+            QTest::addRow("%s: %s", c.login, qPrintable(c.sql)) << QString(c.login) << c.sql << c.accepte;
+    }
+    void droits()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, sql);
+        QFETCH(bool, accepte);
+        const QString connexion = login == "caisse" ? m_roles->base.ConnexionComme(m_roles->caisse)
+            : login == "bureau"                     ? m_roles->base.ConnexionComme(m_roles->bureau)
+                                                    : m_roles->base.ConnexionComme(m_roles->caisseAutre);
+        bool ok = false;
         try {
-            CreerCatalogueServeur(base.Connexion());
-            QFAIL("catalogue créé deux fois");
-        } catch (const EKestravel& e) {
-            QVERIFY2(e.Message().contains("a déjà un catalogue Kestravel"), qPrintable(e.Message()));
+            TConnexionPg c(connexion);
+            c.Executer("BEGIN");
+            ok = Accepte(c, sql);
+            Accepte(c, "ROLLBACK");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(!accepte, qPrintable(e.Message()));
         }
-        QProcess outil;
-        outil.start(qEnvironmentVariable("KESTRAVEL_DB_BIN"), {"create", "--server", base.Connexion()});
-        QVERIFY(outil.waitForFinished(60000));
-        QCOMPARE(outil.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(outil.readAllStandardError()).contains("rien n'a été créé"));
+        QCOMPARE(ok, accepte);
+    }
 
-        // A till logs in with a role of the module's group: the tables, yes;
-        // anything else, no.
-        const QString role = "caisse_" + QString::number(QCoreApplication::applicationPid());
-        c.Executer(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2").arg(role, RoleCatalogue));
-        {
-            TConnexionPg caisse(base.ConnexionComme(role));
-            QVERIFY(
-                Accepte(caisse, "INSERT INTO Produit (Externe, IdProduit, IdProduitType, Stock) VALUES (0, 1, 1, 5)"));
-            QVERIFY(Accepte(caisse, "UPDATE Produit SET Stock = Stock - 1"));
-            QVERIFY(Accepte(caisse, "INSERT INTO \"Transaction\" (Externe, IdProduit) VALUES (0, 1)"));
-            QVERIFY(Accepte(
-                caisse,
-                "INSERT INTO ControleEnCours (Poste, Chemin, Temporaire, Empreinte) VALUES ('p', 'a', 'b', 'c')"));
-            QVERIFY(Accepte(caisse, "SELECT Version FROM KestravelSchema"));
-            QVERIFY(Accepte(caisse, "DELETE FROM ProduitCarac"));
-            QVERIFY(!Accepte(caisse, "UPDATE KestravelSchema SET Version = 99"));
-            QVERIFY(!Accepte(caisse, "CREATE TABLE Intrus (x INTEGER)"));
-            QVERIFY(!Accepte(caisse, "DROP TABLE Produit"));
-        }
-        c.Executer("DROP OWNED BY " + role);
-        c.Executer("DROP ROLE " + role);
+    // A till's login sells, views and searches; the settings window is
+    // refused in French before anything is written. The office's login
+    // passes the same check (and then finds no screen here).
+    void loginDeCaisse()
+    {
+        TConnexionPg admin(m_roles->base.Connexion());
+        admin.Executer("DELETE FROM Produit");
+        admin.Executer(
+            "INSERT INTO Produit (Externe, IdProduit, IdProduitType, Libelle, Stock) VALUES (0, 1, 1, 'Scie', 5)");
+        const QString caisse = m_roles->base.ConnexionComme(m_roles->caisse);
+        auto inst = InstallationServeur(caisse);
+        const QString fichier = inst->Racine() + "demande.xml";
+        EcrireFichier(fichier, Demande(Ligne("Commander", 1, 2)));
+        auto r = inst->Lancer({"CONTROLE", inst->Ini(), fichier});
+        QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+        QCOMPARE(Valeurs(admin, "SELECT Stock FROM Produit"), QStringList{"3"});
+
+        TdmKestravel dm(caisse, TdmKestravel::Serveur::Oui);
+        TCritereRecherche critere;
+        critere.texte = "sci";
+        const TResultatRecherche trouve = Rechercher(dm.Connexion(), critere);
+        QVERIFY2(trouve.erreur.isEmpty() && trouve.lignes.Taille() == 1, qPrintable(trouve.erreur));
+
+        r = inst->Lancer({"CONFIG", inst->Ini()});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.erreurs.contains("ne peut que vendre"), qPrintable(r.erreurs));
+        auto bureau = InstallationServeur(m_roles->base.ConnexionComme(m_roles->bureau));
+        r = bureau->Lancer({"CONFIG", bureau->Ini()});
+        QVERIFY2(r.erreurs.contains("Aucun écran"), qPrintable(r.erreurs));
     }
 
     void migrationDUnFichier()
@@ -293,6 +444,28 @@ private slots:
         QCOMPARE(trouves("sc_"), QString("1"));  // '_' is a letter here, not a wildcard
         QCOMPARE(trouves("0%"), QString("2"));
         QCOMPARE(trouves("perceuse"), QString());
+
+        // Only the rows shown are fetched; a category filter is the server's
+        // to apply before that bound; words beyond the first ones are left out.
+        for (int id = 10; id < 260; ++id)
+            produit(id, "Clou", QString());
+        TCritereRecherche c;
+        c.texte = "clou";
+        TResultatRecherche r = Rechercher(dm.Connexion(), c);
+        QVERIFY(r.tronque && r.lignes.Taille() == 200);
+        c.categories.insert(CleCategorie(0, 2), "Autre");
+        QCOMPARE(Rechercher(dm.Connexion(), c).lignes.Taille(), 0);
+        c.categories.insert(CleCategorie(0, 1), "Quincaillerie");
+        r = Rechercher(dm.Connexion(), c);
+        QVERIFY(r.tronque && r.lignes.Taille() == 200 && r.lignes.Categorie(0) == u"Quincaillerie");
+        c = TCritereRecherche();
+        c.texte = QStringList(4000, "scie").join(' ');
+        QElapsedTimer duree;
+        duree.start();
+        r = Rechercher(dm.Connexion(), c);
+        QVERIFY2(r.erreur.isEmpty() && r.lignes.Taille() == 2, qPrintable(r.erreur));
+        QVERIFY(r.motsIgnores > 0);
+        QVERIFY(duree.elapsed() < 5000);
     }
 
     // Many tills selling the same few products at once: nobody sells what
@@ -399,21 +572,138 @@ private slots:
         QCOMPARE(Valeurs(c, "SELECT Stock FROM Produit ORDER BY IdProduit"), (QStringList{"8", "11", "9"}));
     }
 
-    void serveurArrete()
+    // A sale that cannot go through: French message, exit status 1, the
+    // request file as the host wrote it, nothing moved on the server, and
+    // no password on standard error.
+    void venteRefusee_data()
     {
-        QTemporaryDir vide;
-        auto inst = InstallationServeur("host=" + vide.path() + " dbname=kestravel user=caisse");
+        QTest::addColumn<QString>("cas");
+        QTest::addColumn<QString>("serveur");  // the value of Serveur=, %1 the catalogue's own string
+        QTest::addColumn<QString>("attendu");
+        const QString illisible = "chaîne de connexion au serveur du catalogue est illisible";
+        QTest::newRow("ligne tenue") << "ligne tenue" << "%1" << "un autre poste tient ces lignes";
+        QTest::newRow("serveur muet") << "muet" << QString() << "le serveur ne répond pas dans le délai";
+        QTest::newRow("schéma plus récent") << "version" << "%1" << "version plus récente du module";
+        QTest::newRow("% mal codé") << "" << "postgresql://caisse:secret%zz@serveur/kestravel" << illisible;
+        QTest::newRow("guillemet ouvert") << "" << "host=/nulle/part password='secret dbname=k" << illisible;
+        QTest::newRow("option inconnue") << "" << "host=/nulle/part password=secret dbnom=k" << illisible;
+        QTest::newRow("option d'URI inconnue") << "" << "postgresql://caisse:secret@serveur/kestravel?motdepasse=1"
+                                               << illisible;
+        QTest::newRow("syntaxe") << "" << "host=/nulle/part password secret" << illisible;
+        QTest::newRow("serveur absent") << "" << "host=/nulle/part dbname=kestravel password=secret"
+                                        << "« /nulle/part, base kestravel » : le serveur ne répond pas";
+    }
+    void venteRefusee()
+    {
+        QFETCH(QString, cas);
+        QFETCH(QString, serveur);
+        QFETCH(QString, attendu);
+        TBaseServeurTest base;
+        CreerCatalogueServeur(base.Connexion());
+        TConnexionPg c(base.Connexion());
+        c.Executer("INSERT INTO Produit (Externe, IdProduit, IdProduitType, Stock) VALUES (0, 1, 1, 10)");
+        TConnexionPg autre(base.Connexion());
+        TPortMuet muet;
+        if (cas == "ligne tenue") {
+            autre.Executer("BEGIN");
+            autre.Executer("SELECT 1 FROM Produit FOR UPDATE");
+        } else if (cas == "muet") {
+            // Accepts the connection, never answers (and is reached by TCP
+            // without a certificate checked: warned about).
+            QVERIFY(muet.port > 0);
+            serveur = QStringLiteral("host=127.0.0.1 port=%1 dbname=kestravel").arg(muet.port);
+            attendu += "|sans vérification de son certificat";
+        } else if (cas == "version") {
+            c.Executer("UPDATE KestravelSchema SET Version = Version + 1");
+        }
+        auto inst = InstallationServeur(serveur == "%1" ? base.Connexion() : serveur);
         const QString fichier = inst->Racine() + "demande.xml";
         const QByteArray demande = Demande(Ligne("Commander", 1, 1));
         EcrireFichier(fichier, demande);
-        const TInstallation::Resultat r = inst->Lancer({"CONTROLE", inst->Ini(), fichier});
+        QElapsedTimer duree;
+        duree.start();
+        const auto r = inst->Lancer({"CONTROLE", inst->Ini(), fichier});
+        QVERIFY2(duree.elapsed() < 15000, qPrintable(QString::number(duree.elapsed())));
         QCOMPARE(r.code, 1);
-        QVERIFY2(
-            r.erreurs.contains(QStringLiteral("Connexion impossible au serveur du catalogue « %1, base kestravel » :"
-                                              " le serveur ne répond pas")
-                                   .arg(vide.path())),
-            qPrintable(r.erreurs));
+        for (const QString& mots : attendu.split('|'))
+            QVERIFY2(r.erreurs.contains(mots), qPrintable(r.erreurs));
+        QVERIFY2(!r.erreurs.contains("secret"), qPrintable(r.erreurs));
         QCOMPARE(LireFichier(fichier).toUtf8(), demande);
+        QCOMPARE(Valeurs(c, "SELECT Stock FROM Produit"), QStringList{"10"});
+        QCOMPARE(Valeurs(c, "SELECT COUNT(*) FROM \"transaction\""), QStringList{"0"});
+    }
+
+    // The session is the module's, whatever the environment asks: texts
+    // stored in UTF-8 under PGCLIENTENCODING=LATIN1, searches that work
+    // with standard_conforming_strings off in PGOPTIONS.
+    void sessionDuModule()
+    {
+        TBaseServeurTest base;
+        CreerCatalogueServeur(base.Connexion());
+        TConnexionPg c(base.Connexion());
+        c.Executer("INSERT INTO Produit (Externe, IdProduit, IdProduitType, Libelle, Stock) VALUES (0, 1, 1, 'é\\x', 1)");
+        auto inst = InstallationServeur(base.Connexion());
+        const QString fichier = inst->Racine() + "demande.xml";
+        EcrireFichier(fichier, Demande(Ligne("Remonter", 1, 1)));
+        qputenv("PGCLIENTENCODING", "LATIN1");
+        qputenv("PGOPTIONS", "-c standard_conforming_strings=off -c search_path=pg_catalog");
+        const auto r = inst->Lancer({"CONTROLE", inst->Ini(), fichier});
+        TdmKestravel dm(base.Connexion(), TdmKestravel::Serveur::Oui);
+        qunsetenv("PGCLIENTENCODING");
+        qunsetenv("PGOPTIONS");
+        QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+        QVERIFY2(!r.erreurs.contains("certificat"), qPrintable(r.erreurs));
+        QCOMPARE(Valeurs(c, "SELECT Libelle FROM \"transaction\""), QStringList{"Commande annulée"});
+        TCritereRecherche critere;
+        critere.texte = "É\\";
+        const TResultatRecherche trouve = Rechercher(dm.Connexion(), critere);
+        QVERIFY2(trouve.erreur.isEmpty() && trouve.lignes.Taille() == 1, qPrintable(trouve.erreur));
+    }
+
+    // The shared SQL as the server reads it; what it cannot read for sure
+    // is refused ("!").
+    void traductionDesInstructions_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QByteArray>("attendu");
+        QTest::addColumn<int>("parametres");
+        const struct {
+            const char *sql, *attendu;
+            int parametres;
+        } cas[] = {
+            {"SELECT * FROM \"Transaction\" WHERE a = ? AND b = ?", "SELECT * FROM \"transaction\" WHERE a = $1 AND b = $2",
+             2},
+            {"UPDATE t SET a = :Val, b = :Autre WHERE c = :Val", "UPDATE t SET a = $1, b = $2 WHERE c = $1", 2},
+            {"SELECT '?', 'l''a :x' FROM t -- ? :y\nWHERE a = ?", "SELECT '?', 'l''a :x' FROM t -- ? :y\nWHERE a = $1", 1},
+            {"SELECT /* ? :x /* ? */ ? */ ?", "SELECT /* ? :x /* ? */ ? */ $1", 1},
+            {"SELECT $$ ? :x $$, $f$ ? $f$, ?", "SELECT $$ ? :x $$, $f$ ? $f$, $1", 1},
+            {"SELECT E'\\' ? :x', ?", "SELECT E'\\' ? :x', $1", 1},
+            {"SELECT a[1:2], a[lo:hi], x::TEXT, ?", "SELECT a[1:2], a[lo:hi], x::TEXT, $1", 1},
+            {"SELECT a FROM t WHERE b = $1 AND c = $2", "SELECT a FROM t WHERE b = $1 AND c = $2", 2},
+            {"SELECT ?1", "!", 0},
+            {"SELECT :Libellé", "!", 0},
+            {"SELECT ?, :x", "!", 0},
+            {"SELECT $1, ?", "!", 0},
+            {"SELECT 'ouvert, ?", "!", 0},
+            {"SELECT /* ouvert ?", "!", 0},
+            {"SELECT $$ ouvert ?", "!", 0},
+            {"SELECT \"ouvert", "!", 0},
+        };
+        for (const auto& c : cas)
+            QTest::newRow(c.sql) << QByteArray(c.sql) << QByteArray(c.attendu) << c.parametres;
+    }
+    void traductionDesInstructions()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QByteArray, attendu);
+        QFETCH(int, parametres);
+        try {
+            const auto [traduite, n] = TraduireSqlPg(sql);
+            QCOMPARE(traduite, attendu);
+            QCOMPARE(n, parametres);
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(attendu == "!", qPrintable(e.Message()));
+        }
     }
 
     // libpq, the C library and the server speak the workstation's or the
@@ -458,20 +748,6 @@ private slots:
         const QString detail = QString::fromUtf8(texte);
         QCOMPARE(RaisonServeur(texte.constData()),
                  phrase.isEmpty() ? detail : QStringLiteral("%1 (%2)").arg(phrase, detail));
-    }
-
-    void serveurInjoignable()
-    {
-        QTemporaryDir d;
-        try {
-            TConnexionPg c("host=" + d.path() + " dbname=kestravel user=caisse connect_timeout=5");
-            QFAIL("connexion à un serveur absent");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().startsWith(
-                         QStringLiteral("Connexion impossible au serveur du catalogue « %1, base kestravel »")
-                             .arg(d.path())),
-                     qPrintable(e.Message()));
-        }
     }
 };
 
